@@ -13,7 +13,8 @@ namespace runtime {
 struct StartOptions {
   const platform::ProgramEntry* program = nullptr;
   ProgramFiles files;
-  std::string dataFolder;  // absolute path; "{data}/" addresses resolve against it
+  std::string programDirectory;  // made the current directory when the runtime starts
+  std::string dataFolder;        // absolute path; "{data}/" addresses resolve against it
 };
 
 // Called by the process entry before the program's start routine; StartRuntime then reads

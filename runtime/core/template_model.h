@@ -10,6 +10,7 @@
 
 #include "platform/Ids.h"
 #include "platform/Program.h"
+#include "platform/Properties.h"
 #include "platform/TypedValue.h"
 
 // The window template as the runtime holds it after loading. Texts are GBK.
@@ -47,6 +48,13 @@ struct UnitTemplate {
   std::vector<std::string> TextList(int32_t number) const;
   const PictureData* Picture(int32_t number) const;
   const Font* FontSetting(int32_t number) const;
+
+  const SettingValue* Setting(platform::Property p) const { return Setting(static_cast<int32_t>(p)); }
+  int64_t Integer(platform::Property p, int64_t fallback = 0) const { return Integer(static_cast<int32_t>(p), fallback); }
+  std::string Text(platform::Property p) const { return Text(static_cast<int32_t>(p)); }
+  std::vector<std::string> TextList(platform::Property p) const { return TextList(static_cast<int32_t>(p)); }
+  const PictureData* Picture(platform::Property p) const { return Picture(static_cast<int32_t>(p)); }
+  const Font* FontSetting(platform::Property p) const { return FontSetting(static_cast<int32_t>(p)); }
 };
 
 struct MenuItemTemplate {

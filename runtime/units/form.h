@@ -55,8 +55,14 @@ class Form : public PropertyTarget {
   platform::TypedValue ReadProperty(platform::Property property) override;
   bool WriteProperty(platform::Property property, const platform::TypedValue& value) override;
 
-  // Called when the form's toolkit window is gone, so the runtime can end the loop.
+  // Called when the window has been destroyed, so the runtime can end the loop.
   static void SetDestroyedHandler(void (*handler)(Form&));
+  // The program's icon, for windows whose template gives none.
+  static void SetProgramIcon(const PictureData& icon);
+
+  bool destroyed() const { return destroyed_; }
+  // The unit whose widget has the keyboard focus, if any.
+  Unit* FocusedUnit() const;
 
  private:
   explicit Form(const WindowTemplate& spec);
@@ -69,8 +75,13 @@ class Form : public PropertyTarget {
   GtkWindow* window_ = nullptr;
   GtkWidget* client_ = nullptr;
   std::vector<std::unique_ptr<Unit>> units_;
+  bool started_ = false;
   bool destroying_ = false;
+  bool destroyed_ = false;
+  bool visible_ = true;
   int32_t state_ = 0;
+  int32_t x_ = 0, y_ = 0;
+  int32_t client_width_ = 0, client_height_ = 0;
   cairo_surface_t* background_ = nullptr;
 
   friend struct FormSignals;

@@ -24,6 +24,10 @@ platform::TypedValue NewTextValue(std::string_view gbk);
 std::string ToUtf8(std::string_view gbk);
 std::string ToGbk(std::string_view utf8);
 
+// Key flags of an event (1 Ctrl, 2 Shift, 4 Alt) and the Windows key code of a key.
+int32_t KeyFlagsOf(guint state);
+int32_t VirtualKeyOf(guint keyval);
+
 // A COLORREF (0x00BBGGRR) as a toolkit colour; the automatic colour gives `automatic`.
 GdkRGBA ToRgba(uint32_t colour, GdkRGBA automatic);
 void SetSourceColour(cairo_t* cr, uint32_t colour, GdkRGBA automatic);

@@ -67,6 +67,17 @@ class Unit : public PropertyTarget {
   virtual void OnDisabledChanged() {}
   // Called once the whole window has been built, before it is shown.
   virtual void OnWindowBuilt() {}
+  // Units such as the timer have no visible form: their box never shows.
+  virtual bool HasVisibleForm() const { return true; }
+  // Whether pointer presses on the content widget raise the unit's mouse events. A web pane's
+  // page takes its presses itself.
+  virtual bool RaisesContentMouseEvents() const { return true; }
+
+  // Puts the unit's box into `container` (the window's client area or a containing unit) at
+  // the unit's place; the form calls it while building.
+  void PlaceIn(GtkWidget* container);
+  // Shows the box when its visible flag says so; the form calls it once the units are stacked.
+  void ApplyVisibility();
 
  struct PropertyEntry {
     platform::Property number;
@@ -87,6 +98,8 @@ class Unit : public PropertyTarget {
   Form& form_;
   const UnitTemplate& spec_;
   GtkWidget* box_ = nullptr;
+  GtkWidget* container_ = nullptr;
+  bool shown_ = false;  // the form has shown the units
   int32_t left_, top_, width_, height_;
   bool visible_, disabled_;
   int32_t pointer_;

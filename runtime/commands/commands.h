@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The runtime's commands that need no window, registered when the runtime starts.
+namespace runtime {
+
+// ToBytes, ToText, ToNumber, TextLength.
+void RegisterTextCommands();
+// ShowMessageBox, through the modal host.
+void RegisterDialogCommands();
+// HttpGet.
+void RegisterInternetCommands();
+
+}  // namespace runtime
