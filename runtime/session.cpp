@@ -58,17 +58,11 @@ void OnFormDestroyed(units::Form& form) {
   if (last && session.loop_running) gtk_main_quit();
 }
 
-units::Form* FindForm(platform::WindowId id) {
-  for (const auto& form : Current().forms) {
-    if (form->id() == id && !form->destroyed()) return form.get();
-  }
-  return nullptr;
-}
 
 // unit, [at once]: only a window can be destroyed here.
 platform::TypedValue DestroyWindowOrUnit(int32_t count, const platform::TypedValue* args) {
   platform::TypedValue unit = ArgumentAt(count, args, 0);
-  units::Form* form = FindForm(unit.UnitWindow());
+  units::Form* form = FindLoadedForm(unit.UnitWindow());
   if (form == nullptr || unit.UnitOf() != form->spec().self.id) return {};
   platform::TypedValue at_once = ArgumentAt(count, args, 1);
   if (!at_once.IsOmitted() && at_once.value != 0) {
@@ -85,9 +79,12 @@ void StartRuntime() {
   session.started = true;
 
   if (gtk_init_check(nullptr, nullptr)) {
-    session.gtk_host = std::make_unique<units::GtkModalHost>();
-    SetModalHost(session.gtk_host.get());
+    if (session.options.modalHost == nullptr) {
+      session.gtk_host = std::make_unique<units::GtkModalHost>();
+      SetModalHost(session.gtk_host.get());
+    }
   }
+  if (session.options.modalHost != nullptr) SetModalHost(session.options.modalHost);
   http::GlobalInit();
   if (!session.options.programDirectory.empty()) {
     std::error_code ignored;
@@ -120,6 +117,13 @@ void StartRuntime() {
 
 }  // namespace
 
+units::Form* FindLoadedForm(platform::WindowId id) {
+  for (const auto& form : Current().forms) {
+    if (form->id() == id && !form->destroyed()) return form.get();
+  }
+  return nullptr;
+}
+
 void PrepareRuntime(StartOptions options) { Current().options = std::move(options); }
 
 void RunOrderlyExit() {
@@ -151,7 +155,9 @@ void ResetRuntimeForTests() {
   session.exit_routine = nullptr;
   session.exit_routine_ran = false;
   session.started = false;
+  session.loop_running = false;
   ClearBindings();
+  SetModalHost(nullptr);
 }
 
 }  // namespace runtime
