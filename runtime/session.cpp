@@ -112,6 +112,7 @@ void StartRuntime() {
   RegisterTextCommands();
   RegisterDialogCommands();
   RegisterInternetCommands();
+  RegisterAppInterfaceCommands();
   RegisterCoreCommand(platform::CoreCommand::DestroyWindowOrUnit, DestroyWindowOrUnit);
 }
 

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev nlohmann-json3-dev
-  fonts-wqy-zenhei
+  fonts-wqy-zenhei xdg-utils
 )
 # Only the tests need these.
 test_packages=(libgtest-dev xvfb xauth libxtst-dev openbox)

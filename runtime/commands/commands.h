@@ -10,5 +10,7 @@ void RegisterTextCommands();
 void RegisterDialogCommands();
 // HttpGet.
 void RegisterInternetCommands();
+// OpenAddress.
+void RegisterAppInterfaceCommands();
 
 }  // namespace runtime
