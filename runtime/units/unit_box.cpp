@@ -33,7 +33,8 @@ G_DEFINE_TYPE(UnitBox, unit_box, GTK_TYPE_CONTAINER)
 
 BoxState& State(GtkWidget* widget) { return *reinterpret_cast<UnitBox*>(widget)->state; }
 
-// Windows of later-realized children would land on top: put every child back in its place.
+// Windows of children realized or shown later land on top (showing a window raises it): put
+// every child back in its place.
 void Restack(GtkWidget* widget) {
   BoxState& state = State(widget);
   for (auto it = state.children.rbegin(); it != state.children.rend(); ++it) {
@@ -46,7 +47,7 @@ void Restack(GtkWidget* widget) {
   }
 }
 
-void OnChildRealized(GtkWidget* child, gpointer) {
+void OnChildChanged(GtkWidget* child, gpointer) {
   GtkWidget* parent = gtk_widget_get_parent(child);
   if (parent != nullptr) Restack(parent);
 }
@@ -144,7 +145,7 @@ void unit_box_remove(GtkContainer* container, GtkWidget* child) {
     if (found == state.children.end()) return;
     state.children.erase(found);
   }
-  g_signal_handlers_disconnect_by_func(child, reinterpret_cast<gpointer>(OnChildRealized), nullptr);
+  g_signal_handlers_disconnect_by_func(child, reinterpret_cast<gpointer>(OnChildChanged), nullptr);
   gtk_widget_unparent(child);
   if (was_visible) gtk_widget_queue_resize(GTK_WIDGET(container));
 }
@@ -177,7 +178,8 @@ void unit_box_class_init(UnitBoxClass* klass) {
 
 void Adopt(GtkWidget* box, GtkWidget* child) {
   gtk_widget_set_parent(child, box);
-  g_signal_connect_after(child, "realize", G_CALLBACK(OnChildRealized), nullptr);
+  g_signal_connect_after(child, "realize", G_CALLBACK(OnChildChanged), nullptr);
+  g_signal_connect_after(child, "map", G_CALLBACK(OnChildChanged), nullptr);
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ std::atomic<int> warnings{0};
 
 GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
   if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) ++warnings;
-  return g_log_writer_standard_streams(level, fields, count, nullptr);
+  return g_log_writer_default(level, fields, count, nullptr);
 }
 
 // A GTK warning during a test fails that test.
