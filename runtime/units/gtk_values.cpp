@@ -102,10 +102,15 @@ PangoFontDescription* ToPangoFont(const Font* font) {
 
 cairo_surface_t* PictureSurface(const PictureData* picture) {
   if (picture == nullptr || !picture->bytes) return nullptr;
-  // Decoded once per file, kept for the life of the process like the template itself.
-  static std::map<const std::vector<uint8_t>*, cairo_surface_t*> cache;
+  // Decoded once per file, kept for the life of the process like the template itself. The
+  // entry holds the bytes too, so their address cannot be reused by another file.
+  struct Entry {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    cairo_surface_t* surface;
+  };
+  static std::map<const std::vector<uint8_t>*, Entry> cache;
   auto found = cache.find(picture->bytes.get());
-  if (found != cache.end()) return found->second;
+  if (found != cache.end()) return found->second.surface;
 
   cairo_surface_t* surface = nullptr;
   if (auto decoded = image::Decode(*picture->bytes)) {
@@ -122,7 +127,7 @@ cairo_surface_t* PictureSurface(const PictureData* picture) {
       cairo_surface_mark_dirty(surface);
     }
   }
-  cache[picture->bytes.get()] = surface;
+  cache[picture->bytes.get()] = {picture->bytes, surface};
   return surface;
 }
 
