@@ -195,6 +195,8 @@ void RunMessageLoop() {
   session.loop_running = true;
   gtk_main();
   session.loop_running = false;
+  // Windows destroyed as the loop ended go now, while the toolkit is still whole.
+  std::erase_if(session.forms, [](const auto& form) { return form->destroyed(); });
 }
 
 void RuntimeExit(int32_t exitCode) {
