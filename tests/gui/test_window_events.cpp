@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// The window's own events on the roads of start and end, and the message box on the desktop.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Services.h"
+#include "runtime/core/registry.h"
+#include "runtime/units/gtk_modal.h"
+#include "tests/gui/harness/gui_harness.h"
+
+namespace {
+
+using platform::TypedValue;
+using platform::UnitId;
+namespace event = platform::event;
+
+std::vector<int> raised;
+bool may_close = true;
+
+template <int Event>
+TypedValue Record(int32_t, const TypedValue*) {
+  raised.push_back(Event);
+  if (Event == 1) return TypedValue::Logical(may_close);
+  return {};
+}
+
+runtime::WindowTemplate WindowWithEvents() {
+  runtime::WindowTemplate window = gui::MakeWindow(200, 120);
+  gui::Bind(window, UnitId::Window, event::window::CreationComplete, Record<0>);
+  gui::Bind(window, UnitId::Window, event::window::MayClose, Record<1>);
+  gui::Bind(window, UnitId::Window, event::window::BeingDestroyed, Record<2>);
+  gui::Bind(window, UnitId::Window, event::window::Moved, Record<3>);
+  gui::Bind(window, UnitId::Window, event::window::Resized, Record<4>);
+  gui::Bind(window, UnitId::Window, event::window::CloseRequested, Record<12>);
+  return window;
+}
+
+class WindowEvents : public testing::Test {
+ protected:
+  void SetUp() override {
+    raised.clear();
+    may_close = true;
+  }
+  runtime::WindowTemplate spec_ = WindowWithEvents();
+};
+
+TEST_F(WindowEvents, StartRaisesCreationMovedResizedThenShows) {
+  gui::FormUnderTest form(spec_, false);
+  EXPECT_TRUE(raised.empty());
+  form.form().Start();
+  ASSERT_GE(raised.size(), 3u);
+  EXPECT_EQ(std::vector<int>(raised.begin(), raised.begin() + 3), (std::vector<int>{0, 3, 4}));
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(form.form().window())));
+}
+
+TEST_F(WindowEvents, EscAsksThenDestroysWithEventTwo) {
+  gui::FormUnderTest form(spec_);
+  raised.clear();
+  gui::Focus(form.window());
+  gui::TapKey(GDK_KEY_Escape);
+  ASSERT_TRUE(gui::PumpUntil([&] { return form.form().destroyed(); }));
+  EXPECT_EQ(raised, (std::vector<int>{12, 1, 2}));
+}
+
+TEST_F(WindowEvents, EscWithAModifierDoesNotClose) {
+  gui::FormUnderTest form(spec_);
+  raised.clear();
+  gui::Focus(form.window());
+  for (guint modifier : {GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_Alt_L}) gui::TapKey(GDK_KEY_Escape, {modifier});
+  gui::Settle();
+  EXPECT_FALSE(form.form().destroyed());
+  EXPECT_TRUE(raised.empty());
+}
+
+TEST_F(WindowEvents, AMayCloseRoutineThatSaysNoKeepsTheWindow) {
+  gui::FormUnderTest form(spec_);
+  raised.clear();
+  may_close = false;
+  form.form().RequestClose();
+  gui::Settle();
+  EXPECT_EQ(raised, (std::vector<int>{12, 1}));
+  EXPECT_FALSE(form.form().destroyed());
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(form.form().window())));
+}
+
+TEST_F(WindowEvents, APostedDestructionSkipsTheCloseRequest) {
+  gui::FormUnderTest form(spec_);
+  raised.clear();
+  form.form().PostDestroy();
+  EXPECT_FALSE(form.form().destroyed());  // not before the loop is back
+  ASSERT_TRUE(gui::PumpUntil([&] { return form.form().destroyed(); }));
+  EXPECT_EQ(raised, (std::vector<int>{2}));
+}
+
+// The desktop's message box, answered through its real buttons and keys.
+class DesktopMessageBox : public testing::Test {
+ protected:
+  // Acts on the box once it is up, from inside its own loop.
+  static int Show(std::function<void(GtkWidget*)> act) {
+    static std::function<void(GtkWidget*)> pending;
+    pending = std::move(act);
+    g_timeout_add(300, [](gpointer) -> gboolean {
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* item = windows; item; item = item->next) {
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+          pending(GTK_WIDGET(item->data));
+          break;
+        }
+      }
+      g_list_free(windows);
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+    runtime::units::GtkModalHost host;
+    runtime::MessageBoxRequest request{"笔记是否保存？", "信息提示", 4, runtime::BoxIcon::None};
+    return host.ShowMessageBox(request);
+  }
+};
+
+TEST_F(DesktopMessageBox, YesIsTheDefaultAndNoAnswersSix) {
+  EXPECT_EQ(Show([](GtkWidget* box) {
+              EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "信息提示");
+              EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(box)));
+              EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(box)), nullptr);
+              gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_DELETE_EVENT);  // closing is no answer
+              g_timeout_add(200, [](gpointer data) -> gboolean {
+                gtk_dialog_response(GTK_DIALOG(data), static_cast<int>(platform::MessageBoxResult::No));
+                return G_SOURCE_REMOVE;
+              }, box);
+            }),
+            static_cast<int>(platform::MessageBoxResult::No));
+  EXPECT_EQ(Show([](GtkWidget* box) {
+              gui::Focus(gtk_widget_get_window(box));
+              gui::TapKey(GDK_KEY_Escape);  // not an answer: the box stays
+              gui::TapKey(GDK_KEY_Return);  // the default button
+            }),
+            static_cast<int>(platform::MessageBoxResult::Yes));
+}
+
+}  // namespace
