@@ -64,6 +64,7 @@ struct MenuItemTemplate {
   uint32_t flags = 0;
   std::string shortcut;
   std::string routine;
+  platform::RoutineThunk thunk = nullptr;  // resolved when the runtime starts; none without a routine
 };
 
 struct Binding {

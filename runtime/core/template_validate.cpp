@@ -54,11 +54,12 @@ Status ValidateWindow(WindowTemplate& window, std::span<const platform::RoutineE
   TRY(ValidateParents(window));
 
   if (!window.menu.empty() && window.menu.front().level != 0) return Error{"the menu starts below a top item"};
-  for (const auto& item : window.menu) {
+  for (auto& item : window.menu) {
     if (item.level < 0 || item.level > 1) return Error{"menu item " + Id(item.id) + " has level " +
                                                        std::to_string(item.level)};
-    if (!item.routine.empty() && FindRoutine(routines, item.routine) == nullptr) {
-      return Error{"menu item " + Id(item.id) + " is bound to an unknown routine " + item.routine};
+    if (!item.routine.empty()) {
+      item.thunk = FindRoutine(routines, item.routine);
+      if (item.thunk == nullptr) return Error{"menu item " + Id(item.id) + " is bound to an unknown routine " + item.routine};
     }
   }
 

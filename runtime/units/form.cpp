@@ -6,6 +6,7 @@
 #include "runtime/core/events.h"
 #include "runtime/core/fatal.h"
 #include "runtime/units/gtk_values.h"
+#include "runtime/units/menu.h"
 #include "runtime/units/unit_box.h"
 #include "runtime/units/unit_factory.h"
 
@@ -161,7 +162,11 @@ std::unique_ptr<Form> Form::Build(const WindowTemplate& spec) {
                                                               platform::kAutomaticColour)),
                     raw->background_, window_spec.Integer(static_cast<int32_t>(property::window::PictureMode)));
   });
-  gtk_container_add(GTK_CONTAINER(window), form->client_);
+  // A menu bar, when the template gives one, stands above the client area.
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(column), form->client_, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), column);
+  gtk_widget_show(column);
   g_signal_connect(form->client_, "button-press-event", G_CALLBACK(FormSignals::ClientPress), raw);
   g_signal_connect(window, "delete-event", G_CALLBACK(FormSignals::Delete), raw);
   g_signal_connect(window, "key-press-event", G_CALLBACK(FormSignals::Key), raw);
@@ -186,6 +191,7 @@ std::unique_ptr<Form> Form::Build(const WindowTemplate& spec) {
   gtk_widget_realize(GTK_WIDGET(window));
 
   if (!form->CreateUnits()) return nullptr;
+  form->menu_ = std::make_unique<FormMenu>(*form, column);
 
   RegisterUnit(spec.id, self.id, form.get());
   for (const auto& unit : form->units_) RegisterUnit(spec.id, unit->id(), unit.get());
@@ -237,6 +243,7 @@ bool Form::CreateUnits() {
 
 Form::~Form() {
   UnregisterUnit(spec_.id, spec_.self.id);
+  menu_.reset();
   for (const auto& unit : units_) {
     if (unit) UnregisterUnit(spec_.id, unit->id());
   }

@@ -17,6 +17,8 @@
 
 namespace runtime::units {
 
+class FormMenu;
+
 // A window built from its template: a frameless toplevel whose client area is a box holding
 // the units. The form answers the window's own properties as unit 0x06010000.
 class Form : public PropertyTarget {
@@ -32,6 +34,7 @@ class Form : public PropertyTarget {
   GtkWidget* client() const { return client_; }
   Unit* Find(platform::UnitId unit) const;
   const std::vector<std::unique_ptr<Unit>>& units() const { return units_; }
+  FormMenu& menu() const { return *menu_; }
 
   // Raises events 0, 3 and 4 while the window exists, then shows it in its start state.
   void Start();
@@ -75,6 +78,7 @@ class Form : public PropertyTarget {
   GtkWindow* window_ = nullptr;
   GtkWidget* client_ = nullptr;
   std::vector<std::unique_ptr<Unit>> units_;
+  std::unique_ptr<FormMenu> menu_;
   bool started_ = false;
   bool destroying_ = false;
   bool destroyed_ = false;

@@ -93,6 +93,61 @@ TEST_F(WindowEvents, APostedDestructionSkipsTheCloseRequest) {
   EXPECT_EQ(raised, (std::vector<int>{2}));
 }
 
+int chosen = 0;
+TypedValue Chosen(int32_t, const TypedValue*) {
+  ++chosen;
+  return {};
+}
+
+GtkWidget* MenuBarOf(runtime::units::Form& form) {
+  GtkWidget* column = gtk_bin_get_child(GTK_BIN(form.window()));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(column));
+  GtkWidget* bar = nullptr;
+  for (GList* child = children; child; child = child->next) {
+    if (GTK_IS_MENU_BAR(child->data)) bar = GTK_WIDGET(child->data);
+  }
+  g_list_free(children);
+  return bar;
+}
+
+TEST(Menu, HiddenItemsGiveNoBarAndStillAnswerTheirProperties) {
+  runtime::WindowTemplate window = gui::MakeWindow(200, 120);
+  window.menu = {{"右键菜单", UnitId::右键菜单, 0, 1, "", "", nullptr}, {"禁止", UnitId::禁止, 1, 1, "", "", nullptr}};
+  gui::FormUnderTest form(window);
+  EXPECT_EQ(MenuBarOf(form.form()), nullptr);
+  EXPECT_EQ(gdk_window_get_height(gtk_widget_get_window(form.form().client())), 120);
+  auto read = [](UnitId item, int property) {
+    return platform::ReadUnitProperty(platform::WindowId::Start, item, platform::Property{property}).AsInteger();
+  };
+  EXPECT_EQ(read(UnitId::右键菜单, 3), 0);  // visible
+  EXPECT_EQ(read(UnitId::禁止, 3), 0);
+  EXPECT_EQ(read(UnitId::禁止, 2), 0);  // disabled
+  EXPECT_EQ(read(UnitId::禁止, 1), 0);  // checked
+}
+
+TEST(Menu, AShownTopItemMakesABarWhoseItemsRunTheirRoutines) {
+  runtime::WindowTemplate window = gui::MakeWindow(200, 120);
+  window.menu = {{"File", UnitId::右键菜单, 0, 0, "", "", nullptr},
+                 {"Go", UnitId::禁止, 1, 0, "", "chosen", Chosen}};
+  gui::FormUnderTest form(window);
+  GtkWidget* bar = MenuBarOf(form.form());
+  ASSERT_NE(bar, nullptr);
+  GList* tops = gtk_container_get_children(GTK_CONTAINER(bar));
+  ASSERT_EQ(g_list_length(tops), 1u);
+  GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(tops->data));
+  g_list_free(tops);
+  ASSERT_NE(submenu, nullptr);
+  GList* items = gtk_container_get_children(GTK_CONTAINER(submenu));
+  ASSERT_EQ(g_list_length(items), 1u);
+  chosen = 0;
+  gtk_menu_item_activate(GTK_MENU_ITEM(items->data));
+  g_list_free(items);
+  EXPECT_EQ(chosen, 1);
+  // Hiding the top item takes the bar away with everything below it.
+  platform::WriteUnitProperty(platform::WindowId::Start, UnitId::右键菜单, platform::Property{3}, TypedValue::Logical(false));
+  EXPECT_EQ(MenuBarOf(form.form()), nullptr);
+}
+
 // The desktop's message box, answered through its real buttons and keys.
 class DesktopMessageBox : public testing::Test {
  protected:
