@@ -7,6 +7,7 @@
 
 #include "platform/Properties.h"
 #include "runtime/units/gtk_values.h"
+#include "runtime/units/text_views.h"
 #include "runtime/units/unit.h"
 #include "runtime/units/unit_factory.h"
 
@@ -18,66 +19,8 @@ namespace property = platform::property::rich_edit;
 
 int32_t N(platform::Property property) { return static_cast<int32_t>(property); }
 
-// The default character format: 宋体 9 points, no effects, the automatic colour. Where 宋体 is
-// not installed the listed Chinese families stand in, so Chinese text never falls to a Latin
-// font's fallback.
-constexpr const char* kFontFamilies =
-    "\"宋体\", \"SimSun\", \"NSimSun\", \"AR PL UMing CN\", \"Noto Serif CJK SC\", "
-    "\"Noto Sans CJK SC\", \"WenQuanYi Zen Hei\", \"Droid Sans Fallback\", serif";
-constexpr int kFontPoints = 9;
-constexpr GdkRGBA kWindowColour{1, 1, 1, 1};      // the system's window colour
-constexpr GdkRGBA kWindowTextColour{0, 0, 0, 1};  // and its window text colour
-constexpr const char* kBorderColour = "#7a7a7a";
 // On the view while the selection is not to be drawn.
 constexpr const char* kHiddenSelectionClass = "hidden-selection";
-
-std::string CssColour(uint32_t colour, GdkRGBA automatic) {
-  GdkRGBA rgba = ToRgba(colour, automatic);
-  gchar* text = gdk_rgba_to_string(&rgba);
-  std::string result(text);
-  g_free(text);
-  return result;
-}
-
-// Inside the buffer a paragraph break is "\n" alone, so that it counts one character. "\r\n"
-// and a lone "\r" are breaks too.
-std::string ToBufferBreaks(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      result += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      result += text[i];
-    }
-  }
-  return result;
-}
-
-// Outside, breaks are "\r\n", as the Windows editor gives them.
-std::string ToWindowsBreaks(std::string_view text) {
-  std::string result;
-  result.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
-  }
-  return result;
-}
-
-// Windows keeps one selection per control: the X primary selection would drop ours whenever
-// another widget selects something, so the view does not take part in it.
-void LeavePrimarySelection(GtkWidget* view, gpointer) {
-  gtk_text_buffer_remove_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
-                                             gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY));
-}
-
-// The view's own unrealize removes what its realize added.
-void RejoinPrimarySelection(GtkWidget* view, gpointer) {
-  gtk_text_buffer_add_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
-                                          gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY));
-}
 
 void CutAtFirstBreak(std::string& text) { text.resize(std::min(text.size(), text.find('\n'))); }
 
@@ -107,8 +50,7 @@ class RichEditUnit final : public Unit {
     gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view_), FALSE);
     gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view_), 1);
     gtk_text_view_set_right_margin(GTK_TEXT_VIEW(view_), 1);
-    g_signal_connect_after(view_, "realize", G_CALLBACK(LeavePrimarySelection), nullptr);
-    g_signal_connect(view_, "unrealize", G_CALLBACK(RejoinPrimarySelection), nullptr);
+    KeepOutOfPrimarySelection(view_);
     gtk_container_add(GTK_CONTAINER(scroller_), view_);
     gtk_widget_show(view_);
 
