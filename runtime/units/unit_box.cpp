@@ -188,6 +188,8 @@ GtkWidget* UnitBoxNew() { return GTK_WIDGET(g_object_new(unit_box_get_type(), nu
 
 void UnitBoxSetSize(GtkWidget* box, int width, int height) {
   BoxState& state = State(box);
+  // A resize climbs to the toplevel and lays out the whole window: only for a real change.
+  if (state.width == width && state.height == height) return;
   state.width = width;
   state.height = height;
   gtk_widget_queue_resize(box);
