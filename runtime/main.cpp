@@ -4,12 +4,17 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/Program.h"
 #include "runtime/session.h"
 
 int main() {
+  // The panes draw without the GPU, so WebKit need not set up its DMA-BUF renderer: that costs
+  // about a tenth of a second before the window can show, and CPU while it idles.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+
   char executable[PATH_MAX] = {};
   ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
   std::string path = length > 0 ? std::string(executable, static_cast<size_t>(length)) : std::string{};
