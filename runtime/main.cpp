@@ -14,6 +14,9 @@ int main() {
   // The panes draw without the GPU, so WebKit need not set up its DMA-BUF renderer: that costs
   // about a tenth of a second before the window can show, and CPU while it idles.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  // Without a session bus the toolkit's settings store cannot be reached; keep its settings
+  // in memory instead of warning at every dialog.
+  if (getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("GSETTINGS_BACKEND", "memory", 0);
 
   char executable[PATH_MAX] = {};
   ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
