@@ -21,6 +21,7 @@
 #include "runtime/core/template_validate.h"
 #include "runtime/units/form.h"
 #include "runtime/units/gtk_modal.h"
+#include "runtime/user32/user32.h"
 
 namespace runtime {
 namespace {
@@ -111,6 +112,7 @@ void StartRuntime() {
   units::Form::SetDestroyedHandler(OnFormDestroyed);
   RegisterTextCommands();
   RegisterDialogCommands();
+  RegisterFileCommands();
   RegisterInternetCommands();
   RegisterAppInterfaceCommands();
   RegisterCoreCommand(platform::CoreCommand::DestroyWindowOrUnit, DestroyWindowOrUnit);
@@ -184,6 +186,7 @@ void LoadStartWindow(WindowId window) {
   if (!form) runtime::Fatal(runtime::kStartWindowFailed);
   runtime::units::Form* started = form.get();
   session.forms.push_back(std::move(form));
+  runtime::user32::AddForm(*started);
   started->Start();
 }
 
@@ -207,9 +210,8 @@ void RuntimeExit(int32_t exitCode) {
   _exit(exitCode);
 }
 
-intptr_t CallDllCommand(DllCommand, int32_t, const intptr_t*) {
-  // FIXME: the window-handle emulation comes with the context-menu blocker.
-  return 0;
+intptr_t CallDllCommand(DllCommand command, int32_t count, const intptr_t* args) {
+  return runtime::user32::CallDllCommand(command, count, args);
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@ namespace runtime {
 void RegisterTextCommands();
 // ShowMessageBox, through the modal host.
 void RegisterDialogCommands();
+// ReadFileBytes, WriteBytesToFile.
+void RegisterFileCommands();
 // HttpGet.
 void RegisterInternetCommands();
 // OpenAddress.
