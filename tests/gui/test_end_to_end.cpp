@@ -167,6 +167,24 @@ TEST_F(Desktop, TheCloseButtonEndsAnUnchangedNoteWithoutAQuestion) {
   EXPECT_EQ(WaitForExit(program_, 15s), std::optional<int>(0));
 }
 
+TEST_F(Desktop, TheMinimiseButtonMinimisesAndAsksNothing) {
+  StartWindowManager();
+  Window window = StartProgram();
+  ASSERT_NE(window, 0u);
+  std::this_thread::sleep_for(300ms);
+  ClickAt(window, 592, 14);
+  auto end = std::chrono::steady_clock::now() + 5s;
+  bool unmapped = false;
+  while (!unmapped && std::chrono::steady_clock::now() < end) {
+    XWindowAttributes attributes;
+    unmapped = XGetWindowAttributes(display_, window, &attributes) && attributes.map_state != IsViewable;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(unmapped);
+  EXPECT_FALSE(WaitForExit(program_, 500ms));  // still running
+  EXPECT_EQ(FindWindow("信息提示"), 0u);      // and nothing was asked
+}
+
 TEST_F(Desktop, TheWindowOpensCentredUnderAWindowManager) {
   StartWindowManager();
   Window window = StartProgram();
