@@ -17,6 +17,7 @@
 #include "platform/Services.h"
 #include "runtime/core/gbk.h"
 #include "runtime/core/memory.h"
+#include "runtime/richtext/rtf_reader.h"
 #include "runtime/units/gtk_modal.h"
 #include "tests/gui/harness/gui_harness.h"
 
@@ -50,6 +51,17 @@ std::string Text(UnitId unit, platform::Property property) {
 
 void SetText(UnitId unit, platform::Property property, const std::string& gbk) {
   ASSERT_TRUE(platform::WriteUnitProperty(WindowId::Start, unit, property, TypedValue::Text(gbk.c_str())));
+}
+
+// The text of the editor's RTF, as GBK with "\r\n" breaks.
+std::string Plain(const std::string& rtf) {
+  EXPECT_TRUE(runtime::richtext::LooksLikeRtf(rtf)) << rtf;
+  std::string plain;
+  for (char c : runtime::richtext::PlainText(runtime::richtext::ReadRtf(rtf))) {
+    if (c == '\n') plain += '\r';
+    plain += c;
+  }
+  return runtime::Utf8ToGbk(plain);
 }
 
 std::string Contents(const fs::path& path) {
@@ -274,7 +286,7 @@ TEST_F(NoteFiles, ALaterCancelledSaveLeavesTheFileAsItWas) {
   SetText(kEditor, p::rich_edit::Context, "second, never saved");
   Answer(std::nullopt);
   Run(SaveNote);
-  EXPECT_EQ(Contents(file), "first");
+  EXPECT_EQ(Plain(Contents(file)), "first");
   struct stat after {};
   ASSERT_EQ(stat(file.c_str(), &after), 0);
   // Not written again, not even with the same bytes.
@@ -312,7 +324,7 @@ TEST_F(NoteFiles, OpeningReplacesTheNoteAndShowsTheEditor) {
     }
     Answer(c.file ? std::optional<fs::path>(dir_ / c.file) : std::nullopt);
     Run(OnOpenNoteClicked);
-    EXPECT_EQ(Text(kEditor, p::rich_edit::Context), c.editor);
+    EXPECT_EQ(Plain(Text(kEditor, p::rich_edit::Context)), c.editor);
     ExpectView(kEditorView);
   }
   // Unsaved changes are replaced without a question.

@@ -12,6 +12,7 @@
 #include "platform/Properties.h"
 #include "platform/Services.h"
 #include "runtime/core/gbk.h"
+#include "runtime/richtext/rtf_reader.h"
 #include "runtime/units/common_dlg.h"
 #include "tests/gui/harness/gui_harness.h"
 
@@ -48,6 +49,20 @@ std::optional<std::string> ReadText(UnitId unit, Property property) {
   std::string text(value.AsText());
   platform::RuntimeFree(value.AsText());
   return text;
+}
+
+// The editor's RTF content as its plain text in GBK, breaks as "\r\n"; nothing when empty.
+std::optional<std::string> ReadNote() {
+  std::optional<std::string> rtf = ReadText(kEditor, platform::property::rich_edit::Context);
+  EXPECT_TRUE(rtf && runtime::richtext::LooksLikeRtf(*rtf));
+  if (!rtf) return std::nullopt;
+  std::string plain;
+  for (char c : runtime::richtext::PlainText(runtime::richtext::ReadRtf(*rtf))) {
+    if (c == '\n') plain += '\r';
+    plain += c;
+  }
+  if (plain.empty()) return std::nullopt;
+  return runtime::Utf8ToGbk(plain);
 }
 
 bool WriteText(UnitId unit, Property property, const char* gbk) {
@@ -181,7 +196,7 @@ class TextUnits : public testing::Test {
 // --- The note editor ---
 
 TEST_F(TextUnits, EditorStartsEmptyAndUnmodified) {
-  EXPECT_EQ(ReadText(kEditor, rich::Context), std::nullopt);
+  EXPECT_EQ(ReadNote(), std::nullopt);
   EXPECT_EQ(ReadInteger(kEditor, rich::Modified), 0);
   EXPECT_EQ(ReadInteger(kEditor, rich::ContextType), 1);
 }
@@ -212,9 +227,9 @@ TEST_F(TextUnits, UserEditsSetModifiedAndCaretMovesDoNot) {
     FocusOn(kEditor);
     if (c.clipboard != nullptr) gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), c.clipboard, -1);
     gui::TapKey(c.key, c.ctrl ? std::vector<guint>{GDK_KEY_Control_L} : std::vector<guint>{});
-    EXPECT_TRUE(gui::PumpUntil([&] { return ReadText(kEditor, rich::Context) == c.expected; },
+    EXPECT_TRUE(gui::PumpUntil([&] { return ReadNote() == c.expected; },
                                std::chrono::seconds(3)));
-    EXPECT_EQ(ReadText(kEditor, rich::Context), c.expected);
+    EXPECT_EQ(ReadNote(), c.expected);
     EXPECT_EQ(ReadInteger(kEditor, rich::Modified), c.modifies ? 1 : 0);
   }
 }
@@ -222,19 +237,19 @@ TEST_F(TextUnits, UserEditsSetModifiedAndCaretMovesDoNot) {
 TEST_F(TextUnits, ContentWriteReplacesTextAndClearsModified) {
   FocusOn(kEditor);
   Type("hello");
-  ASSERT_EQ(ReadText(kEditor, rich::Context), "hello");
+  ASSERT_EQ(ReadNote(), "hello");
   ASSERT_EQ(ReadInteger(kEditor, rich::Modified), 1);
 
   ASSERT_TRUE(WriteText(kEditor, rich::Context, "new note"));
-  EXPECT_EQ(ReadText(kEditor, rich::Context), "new note");
+  EXPECT_EQ(ReadNote(), "new note");
   EXPECT_EQ(ReadInteger(kEditor, rich::Modified), 0);
   // The caret is at the start: typing goes in front.
   Type("x");
-  EXPECT_EQ(ReadText(kEditor, rich::Context), "xnew note");
+  EXPECT_EQ(ReadNote(), "xnew note");
 
   // An absent text is the empty text.
   ASSERT_TRUE(WriteText(kEditor, rich::Context, nullptr));
-  EXPECT_EQ(ReadText(kEditor, rich::Context), std::nullopt);
+  EXPECT_EQ(ReadNote(), std::nullopt);
   EXPECT_EQ(ReadInteger(kEditor, rich::Modified), 0);
 
   EXPECT_FALSE(WriteInteger(kEditor, rich::Context, 5));
@@ -262,7 +277,7 @@ TEST_F(TextUnits, ParagraphBreaksReadAsCrLf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.written);
     ASSERT_TRUE(WriteText(kEditor, rich::Context, c.written));
-    EXPECT_EQ(ReadText(kEditor, rich::Context), c.read);
+    EXPECT_EQ(ReadNote(), c.read);
   }
 }
 
@@ -286,7 +301,7 @@ TEST_F(TextUnits, EnterInsertsOneParagraphBreak) {
     FocusOn(kEditor);
     gui::TapKey(c.key);
     gui::Settle();
-    EXPECT_EQ(ReadText(kEditor, rich::Context), c.expected);
+    EXPECT_EQ(ReadNote(), c.expected);
     // The break counts as one character.
     EXPECT_EQ(ReadInteger(kEditor, rich::SelStart), c.caret);
   }
@@ -298,7 +313,7 @@ TEST_F(TextUnits, TabInEditorMovesFocusAndInsertsNothing) {
   FocusOn(kEditor);
   gui::TapKey(GDK_KEY_Tab);
   gui::Settle();
-  EXPECT_EQ(ReadText(kEditor, rich::Context), "ab");
+  EXPECT_EQ(ReadNote(), "ab");
   EXPECT_EQ(ReadInteger(kEditor, rich::Modified), 0);
   EXPECT_EQ(form_.form().FocusedUnit(), &form_.unit(kEditBox));
 }
@@ -309,7 +324,7 @@ TEST_F(TextUnits, EscInEditorAsksToCloseTheWindow) {
   gui::TapKey(GDK_KEY_Escape);
   gui::Settle();
   EXPECT_EQ(close_requests, 1);
-  EXPECT_EQ(ReadText(kEditor, rich::Context), "ab");
+  EXPECT_EQ(ReadNote(), "ab");
 }
 
 TEST_F(TextUnits, SelectionRoundTripsInCharacters) {
@@ -402,16 +417,16 @@ TEST_F(TextUnits, MaxAllowLengthRefusesExtraInput) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteInteger(kEditor, rich::MaxAllowLength, c.limit));
     ASSERT_TRUE(WriteText(kEditor, rich::Context, c.content));
-    EXPECT_EQ(ReadText(kEditor, rich::Context), c.content);
+    EXPECT_EQ(ReadNote(), c.content);
     FocusOn(kEditor);
     ASSERT_TRUE(WriteInteger(kEditor, rich::SelStart, c.sel_start));
     ASSERT_TRUE(WriteInteger(kEditor, rich::SelLength, c.sel_length));
     if (c.typed != nullptr) Type(c.typed);
     if (c.clipboard != nullptr) {
       Paste(c.clipboard);
-      gui::PumpUntil([&] { return ReadText(kEditor, rich::Context) == c.expected; }, std::chrono::seconds(3));
+      gui::PumpUntil([&] { return ReadNote() == c.expected; }, std::chrono::seconds(3));
     }
-    EXPECT_EQ(ReadText(kEditor, rich::Context), c.expected);
+    EXPECT_EQ(ReadNote(), c.expected);
   }
 }
 
@@ -420,7 +435,7 @@ TEST_F(TextUnits, ChineseTextRoundTripsThroughGbk) {
   const std::string gbk = Gbk(utf8);
   ASSERT_NE(gbk, utf8);
   ASSERT_TRUE(WriteText(kEditor, rich::Context, gbk.c_str()));
-  EXPECT_EQ(ReadText(kEditor, rich::Context), gbk);
+  EXPECT_EQ(ReadNote(), gbk);
 
   // Inside, the same characters in UTF-8; positions count characters, not bytes.
   GtkTextIter start, end;
@@ -436,7 +451,7 @@ TEST_F(TextUnits, ChineseTextRoundTripsThroughGbk) {
   ASSERT_TRUE(WriteInteger(kEditor, rich::SelStart, 2));
   FocusOn(kEditor);
   Type("ab");
-  EXPECT_EQ(ReadText(kEditor, rich::Context), Gbk("中文ab笔记：第一行\r\n第二行，含标点。"));
+  EXPECT_EQ(ReadNote(), Gbk("中文ab笔记：第一行\r\n第二行，含标点。"));
 }
 
 TEST_F(TextUnits, ReadOnlyEditorRefusesTyping) {
@@ -444,7 +459,7 @@ TEST_F(TextUnits, ReadOnlyEditorRefusesTyping) {
   ASSERT_TRUE(WriteInteger(kEditor, rich::ReadOnly, 1));
   FocusOn(kEditor);
   Type("xy");
-  EXPECT_EQ(ReadText(kEditor, rich::Context), "ab");
+  EXPECT_EQ(ReadNote(), "ab");
   EXPECT_EQ(ReadInteger(kEditor, rich::Modified), 0);
 }
 

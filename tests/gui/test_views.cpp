@@ -13,6 +13,7 @@
 #include "platform/Services.h"
 #include "runtime/core/gbk.h"
 #include "runtime/core/template_parse.h"
+#include "runtime/richtext/rtf_reader.h"
 #include "runtime/units/web_pane.h"
 #include "tests/gui/harness/gui_harness.h"
 #include "tests/support/local_http_server.h"
@@ -118,7 +119,9 @@ TEST_F(Views, TheEditorKeepsItsNoteAcrossViews) {
 
 TEST_F(Views, FirstNewNoteShowsTheEmptyEditor) {
   NewNote();
-  EXPECT_EQ(Text(UnitId::超级编辑框1, p::rich_edit::Context), "");
+  std::string note = Text(UnitId::超级编辑框1, p::rich_edit::Context);
+  EXPECT_TRUE(runtime::richtext::LooksLikeRtf(note));
+  EXPECT_EQ(runtime::richtext::PlainText(runtime::richtext::ReadRtf(note)), "");
   EXPECT_EQ(Integer(UnitId::超级编辑框1, p::rich_edit::Modified), 0);
   EXPECT_EQ(Integer(UnitId::组合框1, p::combo_box::Selection), 0);
   EXPECT_EQ(Integer(UnitId::组合框2, p::combo_box::Selection), 0);
