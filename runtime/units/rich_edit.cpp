@@ -28,8 +28,6 @@ namespace rt = runtime::richtext;
 
 int32_t N(platform::Property property) { return static_cast<int32_t>(property); }
 
-// On the view while the selection is not to be drawn.
-constexpr const char* kHiddenSelectionClass = "hidden-selection";
 
 void CutAtFirstBreak(std::string& text) { text.resize(std::min(text.size(), text.find('\n'))); }
 
@@ -92,6 +90,9 @@ class RichEditUnit final : public Unit {
     ApplyStyle();
     ApplyLayout();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(view_), !read_only_);
+    GtkTextIter origin;
+    gtk_text_buffer_get_start_iter(buffer_, &origin);
+    parked_anchor_ = gtk_text_buffer_create_mark(buffer_, nullptr, &origin, FALSE);
     UpdateSelectionShown(false);
 
     g_signal_connect(buffer_, "insert-text", G_CALLBACK(OnInsertText), this);
@@ -192,6 +193,7 @@ class RichEditUnit final : public Unit {
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer_, &start);
     gtk_text_buffer_place_cursor(buffer_, &start);
+    gtk_text_buffer_move_mark(buffer_, parked_anchor_, &start);
     gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view_), gtk_text_buffer_get_insert(buffer_));
     gtk_text_buffer_set_modified(buffer_, FALSE);
   }
@@ -376,7 +378,7 @@ class RichEditUnit final : public Unit {
   // The selection's format: its first character's, or what typing would take.
   rt::CharFormat SelectionFormat() const {
     GtkTextIter start, end;
-    if (!gtk_text_buffer_get_selection_bounds(buffer_, &start, &end)) return TypingFormat();
+    if (!SelectionBounds(&start, &end)) return TypingFormat();
     return FormatAt(start);
   }
 
@@ -385,7 +387,7 @@ class RichEditUnit final : public Unit {
   template <typename Change>
   void ChangeSelectionFormat(Change change) {
     GtkTextIter start, end;
-    if (!gtk_text_buffer_get_selection_bounds(buffer_, &start, &end)) {
+    if (!SelectionBounds(&start, &end)) {
       insertion_ = change(TypingFormat());
       insertion_offset_ = gtk_text_iter_get_offset(&start);
       if (gtk_text_buffer_get_char_count(buffer_) == 0) last_end_ = *insertion_;
@@ -416,9 +418,6 @@ class RichEditUnit final : public Unit {
     std::string css;
     css += "textview, textview text { background-color: " + back + "; color: " + text +
            "; font-family: " + kFontFamilies + "; font-size: " + std::to_string(kFontPoints) + "pt; }\n";
-    // Hidden, the selection takes no colours of its own.
-    css += std::string("textview.") + kHiddenSelectionClass +
-           " text selection { background-color: transparent; color: inherit; }\n";
     css += "scrolledwindow { border-radius: 0; background-color: " + back + "; }\n";
     css += std::string("scrolledwindow.frame { border: 1px solid ") + kBorderColour + "; }\n";
     gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
@@ -434,15 +433,33 @@ class RichEditUnit final : public Unit {
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller_), horizontal, vertical);
   }
 
-  // With HideSel the selection stays but is not drawn while the editor lacks the focus.
+  // With HideSel the selection stays but is not drawn while the editor lacks the focus. The
+  // view would draw selected text in the selection's colours whatever its runs' colours, so the
+  // selection is parked instead: its anchor kept in a mark, the buffer's own selection
+  // collapsed onto the caret. The caret itself does not move.
   void UpdateSelectionShown(bool focused) {
-    GtkStyleContext* context = gtk_widget_get_style_context(view_);
-    if (hide_sel_ && !focused) {
-      gtk_style_context_add_class(context, kHiddenSelectionClass);
-    } else {
-      gtk_style_context_remove_class(context, kHiddenSelectionClass);
+    GtkTextMark* bound = gtk_text_buffer_get_selection_bound(buffer_);
+    GtkTextIter at;
+    if (hide_sel_ && !focused && !parked_) {
+      gtk_text_buffer_get_iter_at_mark(buffer_, &at, bound);
+      gtk_text_buffer_move_mark(buffer_, parked_anchor_, &at);
+      gtk_text_buffer_get_iter_at_mark(buffer_, &at, gtk_text_buffer_get_insert(buffer_));
+      gtk_text_buffer_move_mark(buffer_, bound, &at);
+      parked_ = true;
+    } else if (parked_ && (focused || !hide_sel_)) {
+      gtk_text_buffer_get_iter_at_mark(buffer_, &at, parked_anchor_);
+      gtk_text_buffer_move_mark(buffer_, bound, &at);
+      parked_ = false;
     }
-    gtk_widget_queue_draw(view_);
+  }
+
+  // The selection, parked or not; false when it is empty.
+  bool SelectionBounds(GtkTextIter* start, GtkTextIter* end) const {
+    if (!parked_) return gtk_text_buffer_get_selection_bounds(buffer_, start, end);
+    gtk_text_buffer_get_iter_at_mark(buffer_, start, gtk_text_buffer_get_insert(buffer_));
+    gtk_text_buffer_get_iter_at_mark(buffer_, end, parked_anchor_);
+    gtk_text_iter_order(start, end);
+    return !gtk_text_iter_equal(start, end);
   }
 
   // --- Selection, in characters ---
@@ -455,13 +472,18 @@ class RichEditUnit final : public Unit {
     gtk_text_buffer_get_iter_at_offset(buffer_, &anchor, static_cast<gint>(start));
     gtk_text_buffer_get_iter_at_offset(buffer_, &caret, static_cast<gint>(end));
     // The caret ends up at the selection's end, as after EM_SETSEL.
-    gtk_text_buffer_select_range(buffer_, &caret, &anchor);
+    if (parked_) {
+      gtk_text_buffer_place_cursor(buffer_, &caret);
+      gtk_text_buffer_move_mark(buffer_, parked_anchor_, &anchor);
+    } else {
+      gtk_text_buffer_select_range(buffer_, &caret, &anchor);
+    }
     gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view_), gtk_text_buffer_get_insert(buffer_));
   }
 
   std::pair<int32_t, int32_t> Selection() const {
     GtkTextIter start, end;
-    gtk_text_buffer_get_selection_bounds(buffer_, &start, &end);
+    SelectionBounds(&start, &end);
     return {gtk_text_iter_get_offset(&start), gtk_text_iter_get_offset(&end)};
   }
 
@@ -663,6 +685,8 @@ class RichEditUnit final : public Unit {
   bool multi_lines_, auto_next_line_, read_only_, hide_sel_;
   int32_t max_length_;
   bool loading_ = false;   // our own insertions pass the input filter
+  bool parked_ = false;    // the selection is hidden: its anchor is parked_anchor_
+  GtkTextMark* parked_anchor_ = nullptr;
   bool building_ = false;  // the program's content goes in as it is
   bool refused_in_action_ = false;
   std::optional<rt::CharFormat> insertion_;  // what typing at insertion_offset_ takes

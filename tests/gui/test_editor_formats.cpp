@@ -309,4 +309,38 @@ TEST_F(EditorFormats, ProtectedTextRefusesTheUserButNotTheProgram) {
   EXPECT_EQ(BufferText(), "new");
 }
 
+// With the focus in the colour list, the hidden selection still shows its runs in their own
+// colours, so the user sees what the list did.
+TEST(HiddenSelection, ShowsTheRunsInTheirOwnColours) {
+  gui::ProgramUnderTest program;
+  GdkWindow* client = gtk_widget_get_window(program.form().client());
+  gui::Click(client, 590, 60);  // 新建笔记
+  gui::Settle();
+  using platform::TypedValue;
+  using platform::UnitId;
+  using platform::WindowId;
+  platform::WriteUnitProperty(WindowId::Start, UnitId::超级编辑框1, rich::Context,
+                              TypedValue::Text("{\\rtf1 {\\fs48 WWWWWWWW}}"));
+  gtk_widget_grab_focus(program.form().Find(UnitId::超级编辑框1)->FocusWidget());
+  platform::WriteUnitProperty(WindowId::Start, UnitId::超级编辑框1, rich::SelStart, TypedValue::Integer(0));
+  platform::WriteUnitProperty(WindowId::Start, UnitId::超级编辑框1, rich::SelLength, TypedValue::Integer(8));
+  gtk_widget_grab_focus(program.form().Find(UnitId::组合框2)->FocusWidget());
+  platform::WriteUnitProperty(WindowId::Start, UnitId::组合框2, platform::property::combo_box::Selection,
+                              TypedValue::Integer(1));  // 红色
+  OnColourSelected();
+  gui::Settle();
+  EXPECT_EQ(platform::ReadUnitProperty(WindowId::Start, UnitId::超级编辑框1, rich::SelLength).AsInteger(), 8);
+  int red = 0, dark = 0;
+  for (int x = 6; x < 220; ++x) {
+    for (int y = 36; y < 64; y += 3) {
+      uint32_t pixel = gui::PixelAt(client, x, y);
+      int r = pixel >> 16, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+      if (r > 180 && g < 90 && b < 90) ++red;
+      if (r < 90 && g < 90 && b < 90) ++dark;
+    }
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(dark, 0);
+}
+
 }  // namespace
