@@ -56,21 +56,7 @@ class EditBoxUnit final : public Unit {
   GtkWidget* FocusWidget() const override { return multi_line_ ? view_ : entry_; }
 
   bool TakesKey(guint keyval, GdkModifierType state) const override {
-    switch (keyval) {
-      case GDK_KEY_Tab:
-      case GDK_KEY_ISO_Left_Tab:
-      case GDK_KEY_KP_Tab:
-      case GDK_KEY_Escape:
-        return false;
-      case GDK_KEY_Return:
-      case GDK_KEY_KP_Enter:
-      case GDK_KEY_ISO_Enter:
-        return multi_line_;
-      default:
-        break;
-    }
-    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F35) return false;
-    return (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0;
+    return TextViewTakesKey(keyval, state, multi_line_);
   }
 
  protected:

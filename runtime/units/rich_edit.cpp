@@ -28,7 +28,6 @@ namespace rt = runtime::richtext;
 
 int32_t N(platform::Property property) { return static_cast<int32_t>(property); }
 
-
 void CutAtFirstBreak(std::string& text) { text.resize(std::min(text.size(), text.find('\n'))); }
 
 // Content type 1 exchanges RTF; 0 plain text.
@@ -117,23 +116,7 @@ class RichEditUnit final : public Unit {
   GtkWidget* FocusWidget() const override { return view_; }
 
   bool TakesKey(guint keyval, GdkModifierType state) const override {
-    switch (keyval) {
-      // Tab moves the focus on and Esc closes the window, also from here.
-      case GDK_KEY_Tab:
-      case GDK_KEY_ISO_Left_Tab:
-      case GDK_KEY_KP_Tab:
-      case GDK_KEY_Escape:
-        return false;
-      case GDK_KEY_Return:
-      case GDK_KEY_KP_Enter:
-      case GDK_KEY_ISO_Enter:
-        return multi_lines_;
-      default:
-        break;
-    }
-    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F35) return false;
-    // Shortcuts are the window's first, as accelerators come before the focused control.
-    return (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0;
+    return TextViewTakesKey(keyval, state, multi_lines_);
   }
 
  protected:

@@ -51,6 +51,24 @@ std::string ToWindowsBreaks(std::string_view text) {
   return result;
 }
 
+bool TextViewTakesKey(guint keyval, GdkModifierType state, bool multiLine) {
+  switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_Escape:
+      return false;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      return multiLine;
+    default:
+      break;
+  }
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F35) return false;
+  return (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0;
+}
+
 void KeepOutOfPrimarySelection(GtkWidget* view) {
   g_signal_connect_after(view, "realize", G_CALLBACK(LeavePrimarySelection), nullptr);
   g_signal_connect(view, "unrealize", G_CALLBACK(RejoinPrimarySelection), nullptr);

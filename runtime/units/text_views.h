@@ -27,6 +27,11 @@ std::string CssColour(uint32_t colour, GdkRGBA automatic);
 std::string ToBufferBreaks(std::string_view text);
 std::string ToWindowsBreaks(std::string_view text);
 
+// The keys a focused text view keeps for itself: typing, and Enter when it has several lines.
+// Tab moves the focus on and Esc closes the window, also from a text view; F-keys and
+// shortcuts are the window's first, as accelerators come before the focused control.
+bool TextViewTakesKey(guint keyval, GdkModifierType state, bool multiLine);
+
 // Windows keeps one selection per control: the X primary selection would drop ours whenever
 // another widget selects something, so the view does not take part in it.
 void KeepOutOfPrimarySelection(GtkWidget* view);

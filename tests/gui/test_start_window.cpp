@@ -19,16 +19,8 @@ using platform::UnitId;
 using platform::WindowId;
 namespace p = platform::property;
 
-int Integer(UnitId unit, platform::Property property) {
-  return platform::ReadUnitProperty(WindowId::Start, unit, property).AsInteger();
-}
-
-std::string Text(UnitId unit, platform::Property property) {
-  platform::TypedValue value = platform::ReadUnitProperty(WindowId::Start, unit, property);
-  std::string text(value.AsText() ? value.AsText() : "");
-  platform::RuntimeFree(value.AsText());
-  return text;
-}
+using gui::ReadInteger;
+using gui::ReadText;
 
 // The unit whose window the X server finds under the pointer at (x, y) of the client area;
 // None for the window's own background.
@@ -87,11 +79,11 @@ TEST_F(StartWindow, UnitsStartWhereTheTemplatePutsThemWithTheEditorToolsHidden) 
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<uint32_t>(row.unit));
-    EXPECT_EQ(Integer(row.unit, p::Left), row.left);
-    EXPECT_EQ(Integer(row.unit, p::Top), row.top);
-    EXPECT_EQ(Integer(row.unit, p::Width), row.width);
-    EXPECT_EQ(Integer(row.unit, p::Height), row.height);
-    EXPECT_EQ(Integer(row.unit, p::Visible), row.visible ? 1 : 0);
+    EXPECT_EQ(ReadInteger(row.unit, p::Left), row.left);
+    EXPECT_EQ(ReadInteger(row.unit, p::Top), row.top);
+    EXPECT_EQ(ReadInteger(row.unit, p::Width), row.width);
+    EXPECT_EQ(ReadInteger(row.unit, p::Height), row.height);
+    EXPECT_EQ(ReadInteger(row.unit, p::Visible), row.visible ? 1 : 0);
     GtkWidget* box = form().Find(row.unit)->box();
     EXPECT_EQ(gtk_widget_is_visible(box) != 0, row.drawn);
     GtkAllocation allocation;
@@ -104,9 +96,9 @@ TEST_F(StartWindow, UnitsStartWhereTheTemplatePutsThemWithTheEditorToolsHidden) 
   // The strip lies in the bar, relative to it, and starts beyond its right edge.
   GtkWidget* strip = form().Find(UnitId::滚动条)->box();
   EXPECT_EQ(gtk_widget_get_parent(strip), form().Find(UnitId::背景条)->box());
-  EXPECT_EQ(Integer(UnitId::滚动条, p::Top), 1);
-  EXPECT_GT(Integer(UnitId::滚动条, p::Width), 0);
-  EXPECT_EQ(Integer(UnitId::控制时钟, p::timer::Interval), 50);
+  EXPECT_EQ(ReadInteger(UnitId::滚动条, p::Top), 1);
+  EXPECT_GT(ReadInteger(UnitId::滚动条, p::Width), 0);
+  EXPECT_EQ(ReadInteger(UnitId::控制时钟, p::timer::Interval), 50);
 }
 
 TEST_F(StartWindow, StackingDecidesWhatThePointerHits) {
@@ -129,7 +121,7 @@ TEST_F(StartWindow, StackingDecidesWhatThePointerHits) {
   for (int x = 5; x <= 535; x += 53) {
     for (int y = 32; y <= 367; y += 67) EXPECT_NE(UnitAt(form(), x, y), UnitId::超级编辑框1) << x << "," << y;
   }
-  EXPECT_EQ(Integer(UnitId::超级编辑框1, p::Visible), 1);
+  EXPECT_EQ(ReadInteger(UnitId::超级编辑框1, p::Visible), 1);
 }
 
 TEST_F(StartWindow, CentredOnThePrimaryScreen) {
@@ -170,7 +162,7 @@ TEST_F(StartWindow, HandPointerOverTheButtonsThatDoSomething) {
       {UnitId::图形按钮2, false}, {UnitId::图形按钮1, false}, {UnitId::背景条, false},
   };
   for (auto [unit, hand] : units) {
-    EXPECT_EQ(Integer(unit, p::MousePointer), hand ? 32649 : 0);
+    EXPECT_EQ(ReadInteger(unit, p::MousePointer), hand ? 32649 : 0);
     GdkWindow* window = gtk_widget_get_window(form().Find(unit)->box());
     if (window != nullptr) {
       EXPECT_EQ(gdk_window_get_cursor(window) != nullptr, hand) << static_cast<uint32_t>(unit);
@@ -240,7 +232,7 @@ TEST_F(StartWindow, TabMovesTheFocusOnFromTheEditor) {
   gui::Settle();
   EXPECT_NE(form().FocusedUnit(), form().Find(UnitId::超级编辑框1));
   EXPECT_NE(form().FocusedUnit(), nullptr);
-  EXPECT_EQ(Text(UnitId::超级编辑框1, p::rich_edit::Context).find('\t'), std::string::npos);
+  EXPECT_EQ(ReadText(UnitId::超级编辑框1, p::rich_edit::Context).find('\t'), std::string::npos);
 }
 
 TEST_F(StartWindow, EscClosesTheWindow) {
@@ -250,10 +242,10 @@ TEST_F(StartWindow, EscClosesTheWindow) {
 }
 
 TEST_F(StartWindow, TheTickerMovesTwoPixelsATick) {
-  int before = Integer(UnitId::滚动条, p::Left);
+  int before = ReadInteger(UnitId::滚动条, p::Left);
   GtkWidget* strip = form().Find(UnitId::滚动条)->box();
-  ASSERT_TRUE(gui::PumpUntil([&] { return Integer(UnitId::滚动条, p::Left) <= before - 20; }));
-  int now = Integer(UnitId::滚动条, p::Left);
+  ASSERT_TRUE(gui::PumpUntil([&] { return ReadInteger(UnitId::滚动条, p::Left) <= before - 20; }));
+  int now = ReadInteger(UnitId::滚动条, p::Left);
   EXPECT_EQ((before - now) % 2, 0);
   gui::Settle();
   GtkAllocation allocation;
@@ -263,8 +255,8 @@ TEST_F(StartWindow, TheTickerMovesTwoPixelsATick) {
 
 TEST_F(StartWindow, NothingTheRoutinesReceivedIsLeftUnreleased) {
   int64_t blocks = runtime::LiveBlocks();
-  int left = Integer(UnitId::滚动条, p::Left);
-  ASSERT_TRUE(gui::PumpUntil([&] { return Integer(UnitId::滚动条, p::Left) <= left - 10; }));
+  int left = ReadInteger(UnitId::滚动条, p::Left);
+  ASSERT_TRUE(gui::PumpUntil([&] { return ReadInteger(UnitId::滚动条, p::Left) <= left - 10; }));
   EXPECT_EQ(runtime::LiveBlocks(), blocks);
 }
 
@@ -298,9 +290,9 @@ TEST(Ticker, TextComesFromTheTickerAddress) {
     SCOPED_TRACE(c.address);
     size_t requests = server.requests().size();
     gui::ProgramUnderTest program(WithTickerAddress(c.address));
-    EXPECT_EQ(Text(UnitId::滚动条, p::label::Caption), c.caption);
-    EXPECT_EQ(Integer(UnitId::滚动条, p::Width), static_cast<int>(6 * c.caption.size()));
-    int left = Integer(UnitId::滚动条, p::Left);  // 625 at start, then 2 pixels a tick
+    EXPECT_EQ(ReadText(UnitId::滚动条, p::label::Caption), c.caption);
+    EXPECT_EQ(ReadInteger(UnitId::滚动条, p::Width), static_cast<int>(6 * c.caption.size()));
+    int left = ReadInteger(UnitId::滚动条, p::Left);  // 625 at start, then 2 pixels a tick
     EXPECT_TRUE(left <= 625 && left > 600 && (625 - left) % 2 == 0) << left;
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(program.form().window())));
     if (c.address.empty()) {

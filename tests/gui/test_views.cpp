@@ -24,16 +24,8 @@ using platform::UnitId;
 using platform::WindowId;
 namespace p = platform::property;
 
-int Integer(UnitId unit, platform::Property property) {
-  return platform::ReadUnitProperty(WindowId::Start, unit, property).AsInteger();
-}
-
-std::string Text(UnitId unit, platform::Property property) {
-  platform::TypedValue value = platform::ReadUnitProperty(WindowId::Start, unit, property);
-  std::string text(value.AsText() ? value.AsText() : "");
-  platform::RuntimeFree(value.AsText());
-  return text;
-}
+using gui::ReadInteger;
+using gui::ReadText;
 
 // The eleven units that the views switch, and where each view leaves them.
 const UnitId kSwitched[] = {UnitId::新建笔记, UnitId::返回首页, UnitId::打开笔记, UnitId::超文本浏览框1,
@@ -67,7 +59,7 @@ class Views : public testing::Test {
   void ExpectView(const Column& column, const char* name) {
     for (size_t i = 0; i < std::size(kSwitched); ++i) {
       UnitId unit = kSwitched[i];
-      EXPECT_EQ(Integer(unit, p::Visible), column[i]) << name << " " << static_cast<uint32_t>(unit);
+      EXPECT_EQ(ReadInteger(unit, p::Visible), column[i]) << name << " " << static_cast<uint32_t>(unit);
       EXPECT_EQ(gtk_widget_is_visible(program_.form().Find(unit)->box()) != 0, column[i] == 1)
           << name << " " << static_cast<uint32_t>(unit);
     }
@@ -101,30 +93,30 @@ TEST_F(Views, TheEditorKeepsItsNoteAcrossViews) {
   for (guint key : {GDK_KEY_n, GDK_KEY_o, GDK_KEY_t, GDK_KEY_e}) gui::TapKey(key);
   gui::TapKey(GDK_KEY_Left, {GDK_KEY_Shift_L});
   gui::Settle();
-  std::string note = Text(UnitId::超级编辑框1, p::rich_edit::Context);
+  std::string note = ReadText(UnitId::超级编辑框1, p::rich_edit::Context);
   ASSERT_NE(note.find("note"), std::string::npos);
-  int start = Integer(UnitId::超级编辑框1, p::rich_edit::SelStart);
-  int length = Integer(UnitId::超级编辑框1, p::rich_edit::SelLength);
+  int start = ReadInteger(UnitId::超级编辑框1, p::rich_edit::SelStart);
+  int length = ReadInteger(UnitId::超级编辑框1, p::rich_edit::SelLength);
   EXPECT_EQ(length, 1);
-  EXPECT_EQ(Integer(UnitId::超级编辑框1, p::rich_edit::Modified), 1);
+  EXPECT_EQ(ReadInteger(UnitId::超级编辑框1, p::rich_edit::Modified), 1);
 
   BackHome();
-  EXPECT_EQ(Integer(UnitId::超级编辑框1, p::Visible), 0);
+  EXPECT_EQ(ReadInteger(UnitId::超级编辑框1, p::Visible), 0);
   NewNote();
-  EXPECT_EQ(Text(UnitId::超级编辑框1, p::rich_edit::Context), note);
-  EXPECT_EQ(Integer(UnitId::超级编辑框1, p::rich_edit::SelStart), start);
-  EXPECT_EQ(Integer(UnitId::超级编辑框1, p::rich_edit::SelLength), length);
-  EXPECT_EQ(Integer(UnitId::超级编辑框1, p::rich_edit::Modified), 1);
+  EXPECT_EQ(ReadText(UnitId::超级编辑框1, p::rich_edit::Context), note);
+  EXPECT_EQ(ReadInteger(UnitId::超级编辑框1, p::rich_edit::SelStart), start);
+  EXPECT_EQ(ReadInteger(UnitId::超级编辑框1, p::rich_edit::SelLength), length);
+  EXPECT_EQ(ReadInteger(UnitId::超级编辑框1, p::rich_edit::Modified), 1);
 }
 
 TEST_F(Views, FirstNewNoteShowsTheEmptyEditor) {
   NewNote();
-  std::string note = Text(UnitId::超级编辑框1, p::rich_edit::Context);
+  std::string note = ReadText(UnitId::超级编辑框1, p::rich_edit::Context);
   EXPECT_TRUE(runtime::richtext::LooksLikeRtf(note));
   EXPECT_EQ(runtime::richtext::PlainText(runtime::richtext::ReadRtf(note)), "");
-  EXPECT_EQ(Integer(UnitId::超级编辑框1, p::rich_edit::Modified), 0);
-  EXPECT_EQ(Integer(UnitId::组合框1, p::combo_box::Selection), 0);
-  EXPECT_EQ(Integer(UnitId::组合框2, p::combo_box::Selection), 0);
+  EXPECT_EQ(ReadInteger(UnitId::超级编辑框1, p::rich_edit::Modified), 0);
+  EXPECT_EQ(ReadInteger(UnitId::组合框1, p::combo_box::Selection), 0);
+  EXPECT_EQ(ReadInteger(UnitId::组合框2, p::combo_box::Selection), 0);
 }
 
 TEST_F(Views, APaneKeepsThePageItWasShowing) {
@@ -134,14 +126,14 @@ TEST_F(Views, APaneKeepsThePageItWasShowing) {
   auto* pane = static_cast<runtime::units::WebPaneUnit*>(program_.form().Find(UnitId::超文本浏览框1));
   webkit_web_view_load_uri(pane->view(), address.c_str());
   ASSERT_TRUE(gui::PumpUntil([&] {
-    return !webkit_web_view_is_loading(pane->view()) && Text(UnitId::超文本浏览框1, p::html_viewer::Url) == address;
+    return !webkit_web_view_is_loading(pane->view()) && ReadText(UnitId::超文本浏览框1, p::html_viewer::Url) == address;
   }));
   size_t requests = server.requests().size();
   NewNote();
   gui::Pump(std::chrono::milliseconds(300));
   BackHome();
   gui::Pump(std::chrono::milliseconds(300));
-  EXPECT_EQ(Text(UnitId::超文本浏览框1, p::html_viewer::Url), address);
+  EXPECT_EQ(ReadText(UnitId::超文本浏览框1, p::html_viewer::Url), address);
   EXPECT_EQ(server.requests().size(), requests);  // shown again, not loaded again
 }
 
@@ -242,15 +234,15 @@ TEST_F(WebDirectory, OpensTheAddressOutsideInBothViews) {
     SCOPED_TRACE(view);
     if (std::string(view) == "editor view") Click(590, 60);
     auto shown = Shown();
-    std::string left = Text(UnitId::超文本浏览框1, p::html_viewer::Url);
-    std::string right = Text(UnitId::超文本浏览框2, p::html_viewer::Url);
+    std::string left = ReadText(UnitId::超文本浏览框1, p::html_viewer::Url);
+    std::string right = ReadText(UnitId::超文本浏览框2, p::html_viewer::Url);
     Click(608, 296);
     auto arguments = RecordedArguments();
     ASSERT_EQ(arguments.size(), 1u);
     EXPECT_EQ(arguments[0], kAddress);  // one argument, byte for byte: no shell saw it
     EXPECT_EQ(Shown(), shown);
-    EXPECT_EQ(Text(UnitId::超文本浏览框1, p::html_viewer::Url), left);
-    EXPECT_EQ(Text(UnitId::超文本浏览框2, p::html_viewer::Url), right);
+    EXPECT_EQ(ReadText(UnitId::超文本浏览框1, p::html_viewer::Url), left);
+    EXPECT_EQ(ReadText(UnitId::超文本浏览框2, p::html_viewer::Url), right);
   }
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   // The opener was reaped: no child of ours is left, not even a zombie.

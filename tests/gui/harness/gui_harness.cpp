@@ -214,6 +214,17 @@ uint32_t PixelAt(GdkWindow* window, int x, int y) {
   return value;
 }
 
+int32_t ReadInteger(platform::UnitId unit, platform::Property property) {
+  return platform::ReadUnitProperty(platform::WindowId::Start, unit, property).AsInteger();
+}
+
+std::string ReadText(platform::UnitId unit, platform::Property property) {
+  platform::TypedValue value = platform::ReadUnitProperty(platform::WindowId::Start, unit, property);
+  std::string text(value.AsText() ? value.AsText() : "");
+  platform::RuntimeFree(value.AsText());
+  return text;
+}
+
 namespace {
 
 std::atomic<int> warnings{0};

@@ -89,6 +89,10 @@ void Focus(GdkWindow* window);
 // Screen pixel of the window's client area, read back from the X server, as 0xRRGGBB.
 uint32_t PixelAt(GdkWindow* window, int x, int y);
 
+// A unit property of the start window, as the program reads it (texts released here).
+int32_t ReadInteger(platform::UnitId unit, platform::Property property);
+std::string ReadText(platform::UnitId unit, platform::Property property);
+
 // GTK warnings and criticals seen since the process started.
 int WarningCount();
 
