@@ -83,6 +83,23 @@ struct FormSignals {
   static gboolean Key(GtkWidget*, GdkEventKey* event, gpointer data) {
     return static_cast<Form*>(data)->HandleKey(*event) ? TRUE : FALSE;
   }
+  static gboolean KeyUp(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* form = static_cast<Form*>(data);
+    Unit* focused = form->FocusedUnit();
+    if (focused == nullptr) return FALSE;
+    TypedValue args[] = {TypedValue::Integer(VirtualKeyOf(event->keyval)), TypedValue::Integer(KeyFlagsOf(event->state))};
+    return Consumes(form->Raise(focused->id(), event::KeyUp, args)) ? TRUE : FALSE;
+  }
+  static gboolean FocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
+    auto* unit = static_cast<Unit*>(data);
+    unit->form().Raise(unit->id(), event::FocusGained);
+    return FALSE;
+  }
+  static gboolean FocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+    auto* unit = static_cast<Unit*>(data);
+    unit->form().Raise(unit->id(), event::FocusLost);
+    return FALSE;
+  }
   static gboolean ClientPress(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* form = static_cast<Form*>(data);
     TypedValue args[] = {TypedValue::Integer(static_cast<int32_t>(event->x)),
@@ -170,6 +187,7 @@ std::unique_ptr<Form> Form::Build(const WindowTemplate& spec) {
   g_signal_connect(form->client_, "button-press-event", G_CALLBACK(FormSignals::ClientPress), raw);
   g_signal_connect(window, "delete-event", G_CALLBACK(FormSignals::Delete), raw);
   g_signal_connect(window, "key-press-event", G_CALLBACK(FormSignals::Key), raw);
+  g_signal_connect(window, "key-release-event", G_CALLBACK(FormSignals::KeyUp), raw);
   g_signal_connect(window, "configure-event", G_CALLBACK(FormSignals::Configure), raw);
   g_signal_connect(window, "window-state-event", G_CALLBACK(FormSignals::WindowState), raw);
 
@@ -195,7 +213,13 @@ std::unique_ptr<Form> Form::Build(const WindowTemplate& spec) {
 
   RegisterUnit(spec.id, self.id, form.get());
   for (const auto& unit : form->units_) RegisterUnit(spec.id, unit->id(), unit.get());
-  for (const auto& unit : form->units_) unit->OnWindowBuilt();
+  for (const auto& unit : form->units_) {
+    if (GtkWidget* focus = unit->FocusWidget()) {
+      g_signal_connect_after(focus, "focus-in-event", G_CALLBACK(FormSignals::FocusIn), unit.get());
+      g_signal_connect_after(focus, "focus-out-event", G_CALLBACK(FormSignals::FocusOut), unit.get());
+    }
+    unit->OnWindowBuilt();
+  }
   return form;
 }
 
@@ -335,6 +359,18 @@ bool Form::HandleKey(const GdkEventKey& event) {
     TypedValue args[] = {TypedValue::Integer(VirtualKeyOf(event.keyval)),
                          TypedValue::Integer(KeyFlagsOf(event.state))};
     if (Consumes(Raise(focused->id(), event::KeyDown, args))) return true;
+    // A typed character, as its GBK code.
+    gunichar character = gdk_keyval_to_unicode(event.keyval);
+    if (character >= 0x20 && (modifiers & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0) {
+      char utf8[8] = {};
+      g_unichar_to_utf8(character, utf8);
+      std::string gbk = ToGbk(utf8);
+      int32_t code = gbk.size() == 2 ? (static_cast<uint8_t>(gbk[0]) << 8) | static_cast<uint8_t>(gbk[1])
+                                     : static_cast<uint8_t>(gbk[0]);
+      TypedValue character_args[] = {TypedValue::Integer(code)};
+      // FIXME: a character routine's other result should replace the character; only 0 is honoured.
+      if (Consumes(Raise(focused->id(), event::Character, character_args))) return true;
+    }
   }
   return false;
 }

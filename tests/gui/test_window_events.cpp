@@ -93,6 +93,39 @@ TEST_F(WindowEvents, APostedDestructionSkipsTheCloseRequest) {
   EXPECT_EQ(raised, (std::vector<int>{2}));
 }
 
+std::vector<std::pair<int, int>> unit_events;  // (event, first argument)
+
+template <int Event>
+TypedValue RecordUnit(int32_t count, const TypedValue* args) {
+  unit_events.emplace_back(Event, count > 0 ? args[0].AsInteger() : 0);
+  return {};
+}
+
+TEST(UnitEvents, FocusAndKeysReachTheFocusedUnit) {
+  runtime::WindowTemplate window = gui::MakeWindow(200, 120);
+  runtime::UnitTemplate box = gui::MakeUnit(platform::TypeCode::EditBox, UnitId::编辑框1, 10, 10, 150, 20);
+  box.tabStop = true;
+  window.units.push_back(box);
+  gui::Bind(window, UnitId::编辑框1, event::FocusGained, RecordUnit<-7>);
+  gui::Bind(window, UnitId::编辑框1, event::FocusLost, RecordUnit<-8>);
+  gui::Bind(window, UnitId::编辑框1, event::KeyDown, RecordUnit<-9>);
+  gui::Bind(window, UnitId::编辑框1, event::KeyUp, RecordUnit<-10>);
+  gui::Bind(window, UnitId::编辑框1, event::Character, RecordUnit<-11>);
+  gui::FormUnderTest form(window);
+  gui::Focus(form.window());
+  gtk_widget_grab_focus(form.unit(UnitId::编辑框1).FocusWidget());
+  gui::Settle();
+  unit_events.clear();
+  gtk_window_set_focus(form.form().window(), nullptr);
+  gui::Settle();
+  gtk_widget_grab_focus(form.unit(UnitId::编辑框1).FocusWidget());
+  gui::Settle();
+  gui::TapKey(GDK_KEY_a);
+  gui::Settle();
+  const std::vector<std::pair<int, int>> expected = {{-8, 0}, {-7, 0}, {-9, 'A'}, {-11, 'a'}, {-10, 'A'}};
+  EXPECT_EQ(unit_events, expected);
+}
+
 int chosen = 0;
 TypedValue Chosen(int32_t, const TypedValue*) {
   ++chosen;
