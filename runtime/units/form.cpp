@@ -368,8 +368,19 @@ bool Form::HandleKey(const GdkEventKey& event) {
       int32_t code = gbk.size() == 2 ? (static_cast<uint8_t>(gbk[0]) << 8) | static_cast<uint8_t>(gbk[1])
                                      : static_cast<uint8_t>(gbk[0]);
       TypedValue character_args[] = {TypedValue::Integer(code)};
-      // FIXME: a character routine's other result should replace the character; only 0 is honoured.
-      if (Consumes(Raise(focused->id(), event::Character, character_args))) return true;
+      auto result = Raise(focused->id(), event::Character, character_args);
+      if (Consumes(result)) return true;
+      // Another value replaces the character: the text widget gets that one instead.
+      if (result && !result->IsOmitted() && result->AsInteger() != code) {
+        int32_t replacement = result->AsInteger();
+        std::string bytes = replacement > 0xff ? std::string{static_cast<char>(replacement >> 8), static_cast<char>(replacement & 0xff)}
+                                               : std::string(1, static_cast<char>(replacement));
+        GtkWidget* widget = focused->FocusWidget();
+        if (GTK_IS_TEXT_VIEW(widget) || GTK_IS_ENTRY(widget)) {
+          g_signal_emit_by_name(widget, "insert-at-cursor", ToUtf8(bytes).c_str());
+        }
+        return true;
+      }
     }
   }
   return false;

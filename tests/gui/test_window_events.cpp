@@ -126,6 +126,24 @@ TEST(UnitEvents, FocusAndKeysReachTheFocusedUnit) {
   EXPECT_EQ(unit_events, expected);
 }
 
+TypedValue Uppercase(int32_t count, const TypedValue* args) {
+  int32_t code = count > 0 ? args[0].AsInteger() : 0;
+  return TypedValue::Integer(code == 'q' ? 0 : (code >= 'a' && code <= 'z' ? code - 32 : code));
+}
+
+TEST(UnitEvents, ACharacterRoutineReplacesOrSwallowsTheCharacter) {
+  runtime::WindowTemplate window = gui::MakeWindow(200, 120);
+  window.units.push_back(gui::MakeUnit(platform::TypeCode::EditBox, UnitId::编辑框1, 10, 10, 150, 20));
+  gui::Bind(window, UnitId::编辑框1, event::Character, Uppercase);
+  gui::FormUnderTest form(window);
+  gui::Focus(form.window());
+  gtk_widget_grab_focus(form.unit(UnitId::编辑框1).FocusWidget());
+  gui::Settle();
+  for (guint key : {GDK_KEY_a, GDK_KEY_q, GDK_KEY_b, GDK_KEY_1}) gui::TapKey(key);
+  gui::Settle();
+  EXPECT_EQ(gui::ReadText(UnitId::编辑框1, platform::property::edit_box::Content), "AB1");
+}
+
 int chosen = 0;
 TypedValue Chosen(int32_t, const TypedValue*) {
   ++chosen;
