@@ -100,40 +100,8 @@ gulong CountContextMenus(WebKitWebView* view, int* count) {
       count);
 }
 
-test_support::Response Html(std::string body) {
-  test_support::Response response("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + body +
-                                  "</body></html>");
-  response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-  return response;
-}
-
-std::string Evaluate(WebKitWebView* view, const char* script) {
-  struct Result {
-    bool done = false;
-    std::string text;
-  };
-  auto result = std::make_shared<Result>();
-  webkit_web_view_evaluate_javascript(
-      view, script, -1, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* async, gpointer data) {
-        std::unique_ptr<std::shared_ptr<Result>> result(static_cast<std::shared_ptr<Result>*>(data));
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, &error);
-        if (value != nullptr) {
-          gchar* text = jsc_value_to_string(value);
-          (*result)->text = text;
-          g_free(text);
-          g_object_unref(value);
-        } else {
-          (*result)->text = std::string("error: ") + error->message;
-          g_error_free(error);
-        }
-        (*result)->done = true;
-      },
-      new std::shared_ptr<Result>(result));
-  EXPECT_TRUE(gui::PumpUntil([&] { return result->done; })) << script;
-  return result->text;
-}
+using gui::Evaluate;
+using gui::Html;
 
 bool Loaded(WebKitWebView* view, const std::string& uri) {
   return gui::PumpUntil([&] { return !webkit_web_view_is_loading(view) && uri == webkit_web_view_get_uri(view); });

@@ -5,8 +5,10 @@
 // X11 after gtest: its macros (None, Bool, Status) would break gtest's templates.
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
+#include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
@@ -223,6 +225,41 @@ std::string ReadText(platform::UnitId unit, platform::Property property) {
   std::string text(value.AsText() ? value.AsText() : "");
   platform::RuntimeFree(value.AsText());
   return text;
+}
+
+test_support::Response Html(std::string body) {
+  test_support::Response response("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + body +
+                                  "</body></html>");
+  response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  return response;
+}
+
+std::string Evaluate(WebKitWebView* view, const char* script) {
+  struct Result {
+    bool done = false;
+    std::string text;
+  };
+  auto result = std::make_shared<Result>();
+  webkit_web_view_evaluate_javascript(
+      view, script, -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Result>> result(static_cast<std::shared_ptr<Result>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, &error);
+        if (value != nullptr) {
+          gchar* text = jsc_value_to_string(value);
+          (*result)->text = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          (*result)->text = std::string("error: ") + error->message;
+          g_error_free(error);
+        }
+        (*result)->done = true;
+      },
+      new std::shared_ptr<Result>(result));
+  EXPECT_TRUE(gui::PumpUntil([&] { return result->done; })) << script;
+  return result->text;
 }
 
 namespace {

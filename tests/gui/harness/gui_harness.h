@@ -16,6 +16,9 @@
 #include "runtime/core/program_files.h"
 #include "runtime/core/template_model.h"
 #include "runtime/units/form.h"
+#include "tests/support/local_http_server.h"
+
+typedef struct _WebKitWebView WebKitWebView;
 
 // Shared by the tests on the real window. The test main initialises GTK once, turns every
 // GTK/GLib warning into a test failure and installs the scripted modal host.
@@ -92,6 +95,11 @@ uint32_t PixelAt(GdkWindow* window, int x, int y);
 // A unit property of the start window, as the program reads it (texts released here).
 int32_t ReadInteger(platform::UnitId unit, platform::Property property);
 std::string ReadText(platform::UnitId unit, platform::Property property);
+
+// A small UTF-8 HTML page for the local server.
+test_support::Response Html(std::string body);
+// Runs a script in the page and gives its result as text ("error: ..." when it threw).
+std::string Evaluate(WebKitWebView* view, const char* script);
 
 // GTK warnings and criticals seen since the process started.
 int WarningCount();
